@@ -1,0 +1,47 @@
+#pragma once
+// A URL split into its parts as typed by a user or sent in a Location header,
+// and joined back. Purely textual: nothing is decoded, encoded, lower-cased
+// or checked, and no default port is filled in.
+
+#include <string>
+#include <string_view>
+
+namespace corvasse {
+
+class Uri {
+public:
+    Uri() = default;
+    // Parses `text` when it is not empty.
+    explicit Uri(std::string_view text);
+
+    // Clears every field, then splits `text`. Never fails.
+    //  Absolute form "proto://user:pass@host:port/path/resource?query#fragment";
+    //  a text without "://" is a relative reference (path, resource and query;
+    //  only the query is searched for a fragment). Backslashes count as slashes.
+    //  The query starts at the first "?", or at the first "=" when there is none.
+    void Parse(std::string_view text);
+
+    // Joins the parts back into a URL. Throws UriError "Protocol field is
+    // empty" or "Host field is empty".
+    std::string ComposeURI(bool includeUserInfo, bool includeFragment) const;
+
+    std::string Text;      // the URL as given, backslashes turned into slashes
+    std::string Protocol;  // before "://", case kept
+    std::string Username;
+    std::string Password;  // empty when there is no user name
+    std::string Host;
+    std::string Port;      // text after the host's ":", not checked
+    std::string Path;      // "/" up to and including the last "/" before the query
+    std::string Resource;  // the last path segment
+    std::string Query;     // with its leading "?" (or "=")
+    std::string Fragment;  // without its "#"
+};
+
+// Joins a new path onto a base path the way a browser resolves a relative
+// reference: a new path starting with "/" replaces the base; otherwise the two
+// are joined, "//" collapses and each "../" removes one segment. A single "."
+// segment is kept. The trailing "/" of the result survives only when the new
+// path ended with one or was empty.
+std::string MergePath(std::string_view base, std::string_view newPath);
+
+}  // namespace corvasse
