@@ -1,0 +1,120 @@
+#include "net/net_error.h"
+
+#include <cstring>
+
+namespace corvasse {
+
+namespace {
+
+const char* ShortSocketErrorText(int code) {
+    switch (code) {
+        case 10004: return "Interrupted system call.";
+        case 10009: return "Bad file number.";
+        case 10013: return "Access denied.";
+        case 10014: return "Bad address.";
+        case 10022: return "Invalid argument.";
+        case 10024: return "Too many open files.";
+        case 10035: return "Operation would block. ";
+        case 10036: return "Operation now in progress.";
+        case 10037: return "Operation already in progress.";
+        case 10038: return "Socket operation on non-socket.";
+        case 10039: return "Destination address required.";
+        case 10040: return "Message too long.";
+        case 10041: return "Protocol wrong type for socket.";
+        case 10042: return "Bad protocol option.";
+        case 10043: return "Protocol not supported.";
+        case 10044: return "Socket type not supported.";
+        case 10045: return "Operation not supported on socket.";
+        case 10046: return "Protocol family not supported.";
+        case 10047: return "Address family not supported by protocol family.";
+        case 10048: return "Address already in use.";
+        case 10049: return "Cannot assign requested address.";
+        case 10050: return "Network is down.";
+        case 10051: return "Network is unreachable.";
+        case 10052: return "Net dropped connection or reset.";
+        case 10053: return "Software caused connection abort.";
+        case 10054: return "Connection reset by peer.";
+        case 10055: return "No buffer space available.";
+        case 10056: return "Socket is already connected.";
+        case 10057: return "Socket is not connected.";
+        case 10058: return "Cannot send or receive after socket is closed.";
+        case 10059: return "Too many references, cannot splice.";
+        case 10060: return "Connection timed out.";
+        case 10061: return "Connection refused.";
+        case 10062: return "Too many levels of symbolic links.";
+        case 10063: return "File name too long.";
+        case 10064: return "Host is down.";
+        case 10065: return "No route to host.";
+        case 10066: return "Directory not empty";
+        case 11001: return "Host not found.";
+        default: return "";
+    }
+}
+
+std::string SystemErrorText(int code) {
+    char buffer[256];
+    // The GNU strerror_r returns the text, which may or may not be in buffer.
+    return strerror_r(code, buffer, sizeof buffer);
+}
+
+}  // namespace
+
+std::string SocketErrorText(int code) {
+    return "Socket Error # " + std::to_string(code) + "\r\n" + ShortSocketErrorText(code);
+}
+
+SocketError::SocketError(int code) : NetError(SocketErrorText(code)), code_(code) {}
+
+SocketError::SocketError(int code, const std::string& message) : NetError(message), code_(code) {}
+
+InvalidSocketError::InvalidSocketError() : NetError("Cannot allocate socket.") {}
+
+SocketLibraryError::SocketLibraryError(const std::string& title, int systemCode)
+    : NetError(systemCode == 0 ? title : title + ": " + SystemErrorText(systemCode)),
+      systemCode_(systemCode),
+      systemText_(systemCode == 0 ? std::string() : SystemErrorText(systemCode)),
+      title_(title) {}
+
+StackInitializationFailedError::StackInitializationFailedError() : StackError("Winsock Initialization Error.") {}
+
+StackSetSizeExceededError::StackSetSizeExceededError() : StackError("Set Size Exceeded.") {}
+
+InvalidIPAddressError::InvalidIPAddressError(const std::string& text)
+    : StackError(text + " is not a valid IP address.") {}
+
+AlreadyConnectedError::AlreadyConnectedError() : NetError("Already connected.") {}
+
+ConnectTimeoutError::ConnectTimeoutError() : NetError("Connect timed out.") {}
+
+CouldNotBindSocketError::CouldNotBindSocketError()
+    : SocketHandleError("Could not bind socket. Address and port are already in use.") {}
+
+InvalidPortRangeError::InvalidPortRangeError(int lowest, int highest)
+    : SocketHandleError("Invalid Port Range (" + std::to_string(lowest) + " - " + std::to_string(highest) + ")") {}
+
+CanNotBindPortInRangeError::CanNotBindPortInRangeError(int lowest, int highest)
+    : SocketHandleError("Can not bind in port range (" + std::to_string(lowest) + " - " + std::to_string(highest) +
+                        ")") {}
+
+ConnClosedGracefullyError::ConnClosedGracefullyError() : SilentError("Connection Closed Gracefully.") {}
+
+NotConnectedError::NotConnectedError() : TcpConnectionError("Not Connected") {}
+
+IOHandlerPropInvalidError::IOHandlerPropInvalidError() : TcpConnectionError("IOHandler value is not valid") {}
+
+ReadTimeoutError::ReadTimeoutError() : NetError("Read Timeout") {}
+
+ClosedSocketError::ClosedSocketError() : NetError("Disconnected.") {}
+
+MaxLineLengthExceededError::MaxLineLengthExceededError() : NetError("Max line length exceeded.") {}
+
+NotEnoughDataInBufferError::NotEnoughDataInBufferError() : TcpConnectionError("Not enough data in buffer.") {}
+
+NoDataToReadError::NoDataToReadError() : TcpConnectionError("No data to read.") {}
+
+ObjectTypeNotSupportedError::ObjectTypeNotSupportedError() : TcpConnectionError("Object type not supported.") {}
+
+FileNotFoundError::FileNotFoundError(const std::string& fileName)
+    : TcpConnectionError("File \"" + fileName + "\" not found") {}
+
+}  // namespace corvasse
