@@ -2,9 +2,9 @@
 
 #include "common/byte_string.h"
 #include "http/http_date.h"
-#include "net/date_header.h"
 #include "http/request_headers.h"
 #include "http/response_headers.h"
+#include "net/date_header.h"
 
 namespace corvasse {
 namespace {
@@ -22,9 +22,8 @@ TEST(RequestHeadersTest, TheProgramsRequestCarriesHostAcceptAndUserAgentOnly) {
     RequestHeaders request;
     request.Host = "example.com:8080";
     request.SetHeaders();
-    EXPECT_EQ(request.RawHeaders().Lines(),
-              (Lines{"Host: example.com:8080", "Accept: text/html, */*",
-                     "User-Agent: Mozilla/3.0 (compatible; Corvasse)"}));
+    EXPECT_EQ(request.RawHeaders().Lines(), (Lines{"Host: example.com:8080", "Accept: text/html, */*",
+                                                   "User-Agent: Mozilla/3.0 (compatible; Corvasse)"}));
 }
 
 TEST(RequestHeadersTest, EveryFieldInItsPlace) {
@@ -44,12 +43,12 @@ TEST(RequestHeadersTest, EveryFieldInItsPlace) {
     request.Username = "Aladdin";
     request.Password = "open sesame";
     request.SetHeaders();
-    EXPECT_EQ(request.RawHeaders().Lines(),
-              (Lines{"Connection: keep-alive", "Content-Type: text/plain", "Content-Length: 0",
-                     "Cache-control: no-cache", "Pragma: no-cache", "X-Custom: 1", "Proxy-Connection: close",
-                     "Host: h", "Accept: text/html, */*", "Accept-Language: en", "Referer: http://r/",
-                     "User-Agent: Mozilla/3.0 (compatible; Corvasse)", "Range: bytes=100-",
-                     "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ=="}));
+    EXPECT_EQ(
+        request.RawHeaders().Lines(),
+        (Lines{"Connection: keep-alive", "Content-Type: text/plain", "Content-Length: 0", "Cache-control: no-cache",
+               "Pragma: no-cache", "X-Custom: 1", "Proxy-Connection: close", "Host: h", "Accept: text/html, */*",
+               "Accept-Language: en", "Referer: http://r/", "User-Agent: Mozilla/3.0 (compatible; Corvasse)",
+               "Range: bytes=100-", "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ=="}));
 
     // Filling again starts from an empty list.
     request.SetHeaders();
@@ -80,8 +79,8 @@ TEST(RequestHeadersTest, LongHeaderLinesFoldAt1024) {
 }
 
 TEST(ResponseHeadersTest, ReadsTheFieldsTheClientActsOn) {
-    ResponseHeaders response = Parsed({"content-length:  1234 ", "Connection: close", "LOCATION: http://h/a",
-                                       "  /b", "Server: nginx", "Transfer-Encoding: chunked"});
+    ResponseHeaders response = Parsed({"content-length:  1234 ", "Connection: close", "LOCATION: http://h/a", "  /b",
+                                       "Server: nginx", "Transfer-Encoding: chunked"});
     EXPECT_EQ(response.ContentLength(), 1234);
     EXPECT_TRUE(response.LengthGiven());
     EXPECT_EQ(response.Connection, "close");
@@ -104,9 +103,9 @@ TEST(ResponseHeadersTest, ContentLengthThatIsNotANumber) {
 }
 
 TEST(ResponseHeadersTest, RangesChallengesAndDates) {
-    ResponseHeaders response = Parsed({"Content-Range: bytes 100-199/1000", "WWW-Authenticate: Basic realm=\"x\"",
-                                       "WWW-Authenticate: Digest", "Date: Sun, 06 Nov 1994 08:49:37 GMT",
-                                       "Expires: 86400", "Content-Type: text/plain"});
+    ResponseHeaders response =
+        Parsed({"Content-Range: bytes 100-199/1000", "WWW-Authenticate: Basic realm=\"x\"", "WWW-Authenticate: Digest",
+                "Date: Sun, 06 Nov 1994 08:49:37 GMT", "Expires: 86400", "Content-Type: text/plain"});
     EXPECT_EQ(response.ContentRangeStart, 100u);
     EXPECT_EQ(response.ContentRangeEnd, 199u);
     EXPECT_EQ(response.WWWAuthenticate, (Lines{"Basic realm=\"x\"", "Digest"}));
